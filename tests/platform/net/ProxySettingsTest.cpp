@@ -27,7 +27,17 @@ TEST(ProxySettingsTest, SchemeChoosesTheVariableAndLowerCaseWins) {
   EXPECT_EQ(proxiesFor(settings, "https://a.example/x"),
             (std::vector<ProxyInfo>{{ProxyType::kHTTPS, "secure.local", 80}}));
   auto withUser = ProxySettings::fromVariables({{"http_proxy", "http://me:secret@10.0.0.1:8080"}});
-  EXPECT_EQ(proxiesFor(withUser, "http://a.example/"), (std::vector<ProxyInfo>{{ProxyType::kHTTP, "10.0.0.1", 8080}}));
+  EXPECT_EQ(proxiesFor(withUser, "http://a.example/"),
+            (std::vector<ProxyInfo>{{ProxyType::kHTTP, "10.0.0.1", 8080, "me", "secret"}}));
+}
+
+TEST(ProxySettingsTest, SOCKSProxiesWithTheirLoginServeBothSchemesThroughAllProxy) {
+  auto settings = ProxySettings::fromVariables(
+      {{"ALL_PROXY", "socks5h://me:p%40ss@tunnel.local"}, {"https_proxy", "socks4a://old.local:1085"}});
+  EXPECT_EQ(proxiesFor(settings, "http://a.example/"),
+            (std::vector<ProxyInfo>{{ProxyType::kSOCKS5, "tunnel.local", 1080, "me", "p@ss"}}));
+  EXPECT_EQ(proxiesFor(settings, "https://a.example/"),
+            (std::vector<ProxyInfo>{{ProxyType::kSOCKS4a, "old.local", 1085}}));
 }
 
 TEST(ProxySettingsTest, NoProxyListBypassesNamesSubdomainsAddressesBlocksAndPorts) {
@@ -44,7 +54,7 @@ TEST(ProxySettingsTest, NoProxyListBypassesNamesSubdomainsAddressesBlocksAndPort
 }
 
 TEST(ProxySettingsTest, UnusableSettingsAndURLsAreErrors) {
-  for (const char* value : {"socks5://s.example:1080", "http://", "http://h.example:99999", "https://tls.proxy:443"}) {
+  for (const char* value : {"ftp://f.example:21", "http://", "socks5h://h.example:99999", "https://tls.proxy:443"}) {
     auto result = ProxySettings::fromVariables({{"http_proxy", value}}).proxiesForURL("http://a.example/");
     ASSERT_FALSE(result.ok()) << value;
     EXPECT_TRUE(result.error()->is(kCFNetworkErrorDomain, kInvalidProxySetting)) << value;
