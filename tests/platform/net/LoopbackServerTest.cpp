@@ -128,10 +128,11 @@ TEST_F(LoopbackServerTest, StalledReplyResumesOnReleaseAndTricklesArriveWhole) {
 TEST_F(LoopbackServerTest, RawRequestsAndCredentialsAreRecorded) {
   server.route("GET", "/auth", [](const RecordedRequest& request) {
     return testsupport::hasBasicCredentials(request, "Aladdin", "open sesame") ? Reply::text("welcome")
-                                                                              : Reply::basicChallenge("music");
+                                                                               : Reply::basicChallenge("music");
   });
   StreamExchange refused(server.url("/auth"));
-  StreamExchange admitted(server.url("/auth"), StreamOptions().header("Authorization", "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ=="));
+  StreamExchange admitted(server.url("/auth"),
+                          StreamOptions().header("Authorization", "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ=="));
   ASSERT_TRUE(refused.run() && admitted.run());
   EXPECT_EQ(refused.status(), 401);
   EXPECT_EQ(refused.stream->responseHeader()->headerFieldValue("WWW-Authenticate"), "Basic realm=\"music\"");
